@@ -19,22 +19,17 @@ QByteArray settingsText(const LedgerEnvironment& env)
 }
 } // namespace
 
-TEST(LedgerChoice, AServerChosenIsKeptWithoutItsPasswordAndTheEnvironmentChoosesForOneRunOnly)
+TEST(LedgerChoice, AServerChosenIsNotKeptBeforeItOpensAndTheEnvironmentChoosesForOneRunOnly)
 {
     LedgerEnvironment env;
     ScopedVariable variable("TALLYFOLD_LEDGER");
     EXPECT_FALSE(data::serverLedgerChosen());
 
+    // Kept only once it has opened a ledger (tests/data/postgres: ServerLedgerChoice).
     data::chooseLedger(QStringLiteral("host=db.example dbname=household user=ann password='s3cr et'"), true);
     EXPECT_TRUE(data::connectionString().contains(QStringLiteral("password='s3cr et'")));   // for this run
-    EXPECT_FALSE(settingsText(env).contains("s3cr"));
-    EXPECT_TRUE(settingsText(env).contains("dbname"));
-    // An address is kept the same way, taken apart.
-    data::chooseLedger(QStringLiteral("postgresql://ann:pw123@db.example:5433/household?sslmode=verify-full"), true);
-    EXPECT_FALSE(settingsText(env).contains("pw123"));
-    const QString kept = platform::settings::get(QStringLiteral("Ledger"), QString());
-    EXPECT_TRUE(kept.contains(QStringLiteral("sslmode='verify-full'"))) << qPrintable(kept);
-    EXPECT_TRUE(kept.contains(QStringLiteral("port='5433'"))) << qPrintable(kept);
+    EXPECT_TRUE(data::serverLedgerChosen());
+    EXPECT_FALSE(settingsText(env).contains("household"));
 
     // "file" goes back to the file, in the settings too.
     data::chooseLedger(QStringLiteral("file"), true);
